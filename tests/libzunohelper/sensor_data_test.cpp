@@ -68,6 +68,11 @@ TEST(sensor_data_wrapper, rejects_what_is_no_such_record) {
         {"{", syntax("2")},
         {R"({"kind":"secret" "settings":{}})", syntax("27")},
         {R"({"kind":"k","settings":{}}x)", syntax("27")},
+        {{"{\"kind\":\"k\",\"settings\":{}}\0", 27}, syntax("27")},
+        {{"{\"kind\":\"k\",\"settings\":{}}\0 {\"kind\":\"other\"}", 44}, syntax("27")},
+        {{"{\"kind\":\0\"k\",\"settings\":{}}", 27}, syntax("9")},
+        {R"({"kind":"k","settings":{"password":{"secret":[]}}})",
+         json_error + "unexpected_array[password.*****]"},
         {R"({"kind":"k","settings":{"password":"secret)", syntax("43")},
         {"{\"kind\":\"\xC3\x28\"}", syntax("11")},
         {"{\"kind\":\"\xff\"}", syntax("10")},
@@ -95,15 +100,42 @@ TEST(sensor_data_wrapper, has_limits) {
 
 TEST(sensor_data_wrapper, shows_its_record_without_secrets) {
     const auto data = wrap(R"({"kind":"k","settings":{"host":"a\"\\\u0001ü","tarvikcloudapikey":"s",
-        "credentials":{"client_key":{"below":"s"},"client_key_password":"s","password":"",
+        "credentials":{"client_key":{"hunter1":"s","hunter2":{"hunter3":1}},"client_key_password":"s","password":"",
         "passwords":"p","sub":{"password":"s"}}}})");
     EXPECT_EQ(
         data.to_json(),
-        R"({"kind":"k","settings":{"credentials.client_key.below":"*****",)"
+        R"({"kind":"k","settings":{"credentials.client_key.*****":"*****",)"
         R"("credentials.client_key_password":"*****","credentials.password":"",)"
         R"("credentials.passwords":"p","credentials.sub.password":"*****",)"
         R"("host":"a\"\\\u0001ü","tarvikcloudapikey":"*****"}})"
     );
+}
+
+TEST(sensor_data_wrapper, shows_a_certificate_unless_there_is_something_else) {
+    const std::string certificate = "-----BEGIN CERTIFICATE-----\\nMIIB+/==\\r\\n\\n"
+                                    "-----END CERTIFICATE-----\\n";
+    const std::string key = "-----BEGIN PRIVATE KEY-----\\nMIIE\\n-----END PRIVATE KEY-----\\n";
+    const std::pair<std::string, bool> rows[] = {
+        {"", true},
+        {" \\n", true},
+        {certificate, true},
+        {certificate + "\\n" + certificate, true},
+        {certificate + key, false},
+        {key + certificate, false},
+        {certificate + "hunter2", false},
+        {certificate.substr(0, certificate.size() - 8), false}, // not closed
+        {"-----BEGIN CERTIFICATE-----\\n" + key + "-----END CERTIFICATE-----", false},
+        {"MIIEvQIBADANBgkqhkiG9w0BAQ", false}, // without its armour, it might be anything
+    };
+    for (const auto& [text, shown] : rows) {
+        const std::string setting = R"("a.client_certificate":")";
+        const std::string json =
+            wrap(R"({"kind":"k","settings":{)" + setting + text + R"("}})").to_json();
+        EXPECT_EQ(json.find("*****") == std::string::npos, shown) << text;
+        EXPECT_EQ(json.find(setting + text + "\"") != std::string::npos, shown) << json;
+    }
+    const auto below = wrap(R"({"kind":"k","settings":{"client_certificate":{"hunter2":"x"}}})");
+    EXPECT_EQ(below.to_json().find("hunter2"), std::string::npos);
 }
 
 } // namespace
