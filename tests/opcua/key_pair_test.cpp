@@ -48,6 +48,12 @@ auto from_pem(const std::string& pem) {
     return owned<std::remove_pointer_t<decltype(object)>>{object};
 }
 
+std::string text_in(BIO& bio) {
+    char* text = nullptr;
+    const long size = BIO_get_mem_data(&bio, &text);
+    return {text, static_cast<std::size_t>(size)};
+}
+
 /// The made pair with another certificate, signed anew with the same key.
 std::string changed(const std::function<void(X509&)>& change) {
     const auto certificate = from_pem<PEM_read_bio_X509>(made_pair());
@@ -56,10 +62,7 @@ std::string changed(const std::function<void(X509&)>& change) {
     EXPECT_GT(X509_sign(certificate.get(), key.get(), EVP_sha256()), 0);
     const owned<BIO> bio{BIO_new(BIO_s_mem())};
     EXPECT_EQ(PEM_write_bio_X509(bio.get(), certificate.get()), 1);
-    char* text = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &text);
-    const std::string key_pem = made_pair().substr(made_pair().rfind("-----BEGIN"));
-    return std::string{text, static_cast<std::size_t>(size)} + key_pem;
+    return text_in(*bio) + made_pair().substr(made_pair().rfind("-----BEGIN"));
 }
 
 std::string expiring_in(std::chrono::seconds left) {
@@ -101,31 +104,19 @@ std::string with_organization(const char* name) {
 /// The made pair with one bit of its key's number changed.
 std::string with_damaged_key(const char* number) {
     const auto key = from_pem<PEM_read_bio_PrivateKey>(made_pair());
-    std::string der = [&key] {
-        unsigned char* bytes = nullptr;
-        const int size = i2d_PrivateKey(key.get(), &bytes);
-        std::string text{reinterpret_cast<char*>(bytes), static_cast<std::size_t>(size)};
-        OPENSSL_free(bytes);
-        return text;
-    }();
+    const owned<BIO> plain{BIO_new(BIO_s_mem())};
+    EXPECT_EQ(i2d_PrivateKey_bio(plain.get(), key.get()), 1);
+    std::string der = text_in(*plain);
     BIGNUM* found = nullptr;
     EXPECT_EQ(EVP_PKEY_get_bn_param(key.get(), number, &found), 1);
     const owned<BIGNUM> wanted{found};
     std::string bytes(static_cast<std::size_t>(BN_num_bytes(wanted.get())), '\0');
     BN_bn2bin(wanted.get(), reinterpret_cast<unsigned char*>(bytes.data()));
     der[der.find(bytes) + bytes.size() / 2] ^= 1;
-    std::string base64(der.size() * 2, '\0');
-    const int size = EVP_EncodeBlock(
-        reinterpret_cast<unsigned char*>(base64.data()),
-        reinterpret_cast<const unsigned char*>(der.data()),
-        static_cast<int>(der.size())
-    );
-    base64.resize(static_cast<std::size_t>(size));
-    for (std::size_t i = 64; i < base64.size(); i += 65) {
-        base64.insert(i, 1, '\n');
-    }
-    return made_pair().substr(0, made_pair().rfind("-----BEGIN")) +
-           "-----BEGIN RSA PRIVATE KEY-----\n" + base64 + "\n-----END RSA PRIVATE KEY-----\n";
+    const owned<BIO> bio{BIO_new(BIO_s_mem())};
+    const auto* const first = reinterpret_cast<const unsigned char*>(der.data());
+    PEM_write_bio(bio.get(), "RSA PRIVATE KEY", "", first, static_cast<long>(der.size()));
+    return made_pair().substr(0, made_pair().rfind("-----BEGIN")) + text_in(*bio);
 }
 
 /// A host that keeps one text, and a maker that is counted.
